@@ -54,11 +54,16 @@ class GitDeployer {
   // folder is missing or git init failed.
   bool InitRepository(const std::string& work_dir, OutputCallback callback = nullptr);
 
-  // Remembers url. When "git remote -v" prints more than 4 bytes (some
-  // remote is configured, whatever its URL) sends "remote is ready" and
-  // changes nothing; otherwise runs "git remote add origin URL". False when
-  // a git command failed.
+  // Remembers url and makes origin, where Push pushes, point at it: runs
+  // "git remote add origin URL" when there is no origin; sends "remote is
+  // ready" when origin already has this URL; when origin has another (the
+  // deploy URL was changed), says so, passwords left out, and sets origin's
+  // URL to this one. False when a git command failed.
   bool SetRemote(const std::string& url);
+
+  // url with the password of its user part, if any, written as "***"
+  // ("https://ann:***@host/blog.git"), for messages.
+  static std::string WithoutPassword(const std::string& url);
 
   // Runs "git add -A ." and "git commit -m MESSAGE". When *message is empty
   // or message is null the automatic message is used, and *message (when

@@ -70,6 +70,18 @@ TEST(GitDeployerMessageTest, AutomaticMessageCountsFromTheEpochReadEightHoursAhe
   tzset();
 }
 
+TEST(GitDeployerMessageTest, PasswordsInUrlsAreLeftOutOfMessages) {
+  EXPECT_EQ(GitDeployer::WithoutPassword("https://ann:ghp_TOKEN@github.com/ann/blog.git"),
+            "https://ann:***@github.com/ann/blog.git");
+  EXPECT_EQ(GitDeployer::WithoutPassword("https://x:p@ss:w@rd@host/r.git"),
+            "https://x:***@host/r.git");
+  // Nothing to hide: no password, no user part, or an '@' only in the path.
+  for (const char* url : {"https://ann@host/blog.git", "https://host/blog.git",
+                          "git@github.com:ann/blog.git", "/srv/git/blog.git",
+                          "https://host/a:b@c", "https://host:8443/blog.git"})
+    EXPECT_EQ(GitDeployer::WithoutPassword(url), url);
+}
+
 TEST(GitDeployerMessageTest, RecognisesAPushRejectedBecauseTheRemoteIsAhead) {
   // git up to 2.41.
   EXPECT_TRUE(GitDeployer::IsRejectedAsBehind(
