@@ -76,9 +76,9 @@ TEST(GitDeployerMessageTest, PasswordsInUrlsAreLeftOutOfMessages) {
   EXPECT_EQ(GitDeployer::WithoutPassword("https://x:p@ss:w@rd@host/r.git"),
             "https://x:***@host/r.git");
   // Nothing to hide: no password, no user part, or an '@' only in the path.
-  for (const char* url : {"https://ann@host/blog.git", "https://host/blog.git",
-                          "git@github.com:ann/blog.git", "/srv/git/blog.git",
-                          "https://host/a:b@c", "https://host:8443/blog.git"})
+  for (const char* url :
+       {"https://ann@host/blog.git", "https://host/blog.git", "git@github.com:ann/blog.git",
+        "/srv/git/blog.git", "https://host/a:b@c", "https://host:8443/blog.git"})
     EXPECT_EQ(GitDeployer::WithoutPassword(url), url);
 }
 
