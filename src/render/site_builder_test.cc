@@ -9,6 +9,7 @@
 #include "data/text_file.h"
 #include "script/script_host.h"
 #include "support/fake_script_host.h"
+#include "support/memory_output_tree.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -63,10 +64,10 @@ TEST_F(SiteBuilderTest, LoadConfigKeepsTheTextAndSetsTheProgramsKeys) {
   EXPECT_EQ(data.GetText("system.head"),
             "<meta name=\"generator\" content=\"TarnBlogEditor\">\r\n"
             "<meta name=\"author\" content=\"MORVEN Tarn\" />");
-  EXPECT_EQ(builder.url_prefix(), ".");
-  EXPECT_EQ(builder.ThemeDir(), root_ + "/themes/t");
-  builder.SetVariable("a.b[1]", "x");
-  EXPECT_EQ(builder.site_data().ToText("a"), "{\"b\":[null,\"x\"]}");
+  EXPECT_EQ(builder.config().url_prefix(), ".");
+  EXPECT_EQ(builder.config().theme_dir(), root_ + "/themes/t");
+  // The settings as written, without what the program adds.
+  EXPECT_EQ(builder.config().Setting("system.articleCount"), "7");
 }
 
 TEST_F(SiteBuilderTest, AbsoluteUrlNeedsExactlyOne) {
@@ -80,14 +81,16 @@ TEST_F(SiteBuilderTest, AbsoluteUrlNeedsExactlyOne) {
     Put("config/conf.ini", ini);
     SiteBuilder builder = Make(nullptr);
     builder.LoadConfig();
-    EXPECT_EQ(builder.url_prefix(), prefix) << ini;
+    EXPECT_EQ(builder.config().url_prefix(), prefix) << ini;
   }
   // With AbsoluteUrl=1 and no system.url, links start with "/articles/".
   Put("config/conf.ini", "[base]\nAbsoluteUrl=1\n");
   Put("config/base.json", "{\"system\":{\"theme\":\"t\"}}");
-  SiteBuilder builder = Make(nullptr);
+  FakeScriptHost host;
+  SiteBuilder builder = Make(&host);
   builder.LoadConfig();
-  EXPECT_EQ(builder.GetSiteData().GetText("posts[0].url"), "/articles/Hello.html");
+  EXPECT_TRUE(builder.Build()) << Messages();
+  EXPECT_EQ(builder.site_data().GetText("posts[0].url"), "/articles/Hello.html");
 }
 
 TEST_F(SiteBuilderTest, BrokenConfigurationIsReported) {
@@ -98,6 +101,10 @@ TEST_F(SiteBuilderTest, BrokenConfigurationIsReported) {
   EXPECT_NE(Messages().find("JSON error -6"), std::string::npos) << Messages();
   EXPECT_EQ(builder.site_data().GetText("system.title"), "");
   EXPECT_EQ(builder.site_data().GetText("system.articleCount"), "2");
+  EXPECT_FALSE(builder.Build());
+  EXPECT_NE(Messages().find("the site's settings did not load; nothing was written"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ + "/public"));
 
   Put("config/base.json", "\xEF\xBB\xBF[1,2]");
   EXPECT_FALSE(builder.LoadConfig());
@@ -110,24 +117,44 @@ TEST_F(SiteBuilderTest, BrokenConfigurationIsReported) {
   EXPECT_EQ(builder.site_data().GetText("a"), "1");
 }
 
-TEST_F(SiteBuilderTest, PostIndexReplacesTheSiteData) {
-  SiteBuilder builder = Make(nullptr);
-  builder.LoadConfig();
+// database.json is the site data as the build's templates see it, less the
+// settings that may hold credentials; afterwards the site data also holds
+// assetsPath, theme and the last article, and the next build's index
+// carries them, as a first build's does not.
+TEST_F(SiteBuilderTest, PostIndexIsTheSiteDataWithoutPrivateSettings) {
+  Put("config/base.json",
+      "{\"system\":{\"title\":\"My Blog\",\"deployUrl\":\"https://u:token@x.org/r.git\","
+      "\"theme\":\"t\"}}");
+  FakeScriptHost host;
+  SiteBuilder builder = Make(&host);
+  ASSERT_TRUE(builder.LoadConfig());
+  ASSERT_TRUE(builder.Build()) << Messages();
   JsonDocument index;
-  ASSERT_TRUE(index.Parse(builder.BuildPostIndex()));
+  ASSERT_TRUE(index.Parse(Read("public/database.json")));
+  std::vector<std::string> keys;
+  index.GetKeys("", &keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{"system", "create_time", "generation_tool", "posts",
+                                            "timeline"}));
   EXPECT_EQ(index.GetText("posts[0].title"), "Hello");
   EXPECT_EQ(index.GetText("posts[1].url"), "./articles/a%20b.html");
-  EXPECT_EQ(index.ToText(), builder.site_data().ToText());
-  // The copy is the caller's.
-  JsonDocument copy = builder.GetSiteData();
-  copy.SetText("system.title", "changed");
-  EXPECT_EQ(builder.site_data().GetText("system.title"), "My Blog");
+  EXPECT_FALSE(index.Exists("system.deployUrl"));
+  index.GetKeys("system", &keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{"title", "theme", "articleCount", "head"}));
 
-  std::vector<std::string> parts;
-  Put("_posts/h.md", "----------\r\na|b||c\r\n----------\r\nbody");
-  EXPECT_EQ(builder.ReadPostHeader(root_ + "/_posts/h.md", &parts), 4);
-  EXPECT_EQ(parts, (std::vector<std::string>{"a", "b", "", "c"}));
-  EXPECT_EQ(builder.ReadPostHeader(root_ + "/_posts/Hello.MD", &parts), 0);
+  const JsonDocument& data = builder.site_data();
+  data.GetKeys("system", &keys);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"title", "deployUrl", "theme", "articleCount", "head"}));
+  data.GetKeys("", &keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{"system", "create_time", "generation_tool", "posts",
+                                            "timeline", "assetsPath", "theme", "post"}));
+  EXPECT_EQ(data.GetText("post.title"), "a b");
+  EXPECT_EQ(builder.config().Setting("system.deployUrl"), "https://u:token@x.org/r.git");
+
+  ASSERT_TRUE(builder.Build()) << Messages();
+  ASSERT_TRUE(index.Parse(Read("public/database.json")));
+  EXPECT_EQ(index.GetText("post.title"), "a b");
+  EXPECT_EQ(index.GetText("assetsPath"), "./assets");
 }
 
 TEST_F(SiteBuilderTest, ConverterFailuresFailTheBuild) {
@@ -169,7 +196,6 @@ TEST_F(SiteBuilderTest, ConverterFailuresFailTheBuild) {
   messages_.clear();
   EXPECT_FALSE(builder.Build());
   EXPECT_NE(Messages().find("fake page defines no markToHtml"), std::string::npos) << Messages();
-  EXPECT_EQ(builder.ConvertMarkdown("x"), "");
 
   SiteBuilder headless = Make(nullptr);
   headless.LoadConfig();
@@ -187,6 +213,60 @@ TEST_F(SiteBuilderTest, ScriptRenderHandsTemplateAndDataToThePage) {
   EXPECT_EQ(builder.ScriptRender(root_ + "/template/index copy.html"), "");
   EXPECT_NE(Messages().find("fake page: TplRender failed"), std::string::npos);
   EXPECT_EQ(builder.ScriptRender(root_ + "/template/missing.html"), "");
+}
+
+// The build writes through its output tree alone: into a folder in memory
+// it writes exactly the files and bytes it writes to public/ on disk.
+TEST_F(SiteBuilderTest, BuildsTheSameSiteIntoAnyTree) {
+  Put("themes/t/_conf.json", "{\"paginate\": 1, \"search\": true}");
+  Put("themes/t/assets/css/site.css", "body{}");
+  Put("themes/t/tag.mtpl", "{$tag.name}");
+  Put("_posts/Hello.MD", "---\ntags: [x, y]\naliases: [/old/hello/]\n---\nhi");
+  Put("static/CNAME", "blog.example");
+  FakeScriptHost host;
+  SiteBuilder disk = Make(&host);
+  ASSERT_TRUE(disk.LoadConfig());
+  ASSERT_TRUE(disk.Build()) << Messages();
+
+  MemoryOutputTree memory;
+  SiteBuilder builder = Make(&host);
+  builder.set_output_tree(&memory);
+  ASSERT_TRUE(builder.LoadConfig());
+  ASSERT_TRUE(builder.Build()) << Messages();
+  std::map<std::string, std::string> files = memory.files();
+  std::size_t on_disk = 0;
+  for (auto it = fs::recursive_directory_iterator(root_ + "/public");
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_regular_file()) continue;
+    ++on_disk;
+    std::string relative = it->path().lexically_relative(root_ + "/public").generic_string();
+    if (relative == "database.json") continue;  // its build time
+    EXPECT_EQ(files[relative], Read("public/" + relative)) << relative;
+  }
+  EXPECT_EQ(files.size(), on_disk);
+  for (const char* made : {"tags/x/index.html", "page/2/index.html", "old/hello/index.html",
+                           "CNAME", "assets/css/site.css", "search.js", "sitemap.xml"})
+    EXPECT_EQ(files.count(made), 1u) << made;
+}
+
+// A symbolic link in public/ is the blogger's: nothing is written or
+// removed through it, even when no post is left to write there.
+TEST_F(SiteBuilderTest, NothingIsRemovedThroughALinkedArticlesFolder) {
+  TempDir elsewhere{"elsewhere"};
+  std::string kept = elsewhere.Write("page.html", "not the blog's");
+  fs::create_directories(root_ + "/public");
+  fs::create_directory_symlink(elsewhere.path(), root_ + "/public/articles");
+  fs::remove(root_ + "/_posts/Hello.MD");
+  fs::remove(root_ + "/_posts/a b.md");
+  Put("themes/t/index.mtpl", "home");
+  Put("themes/t/timeline.mtpl", "months");
+  FakeScriptHost host;
+  SiteBuilder builder = Make(&host);
+  ASSERT_TRUE(builder.LoadConfig());
+  EXPECT_FALSE(builder.Build());
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_NE(Messages().find("public/articles: is a symbolic link"), std::string::npos)
+      << Messages();
 }
 
 }  // namespace
