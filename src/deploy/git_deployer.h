@@ -9,6 +9,8 @@
 // whatever characters it holds. git runs without standard input and with
 // GIT_TERMINAL_PROMPT=0: a remote that wants a password fails at once with
 // git's own message instead of waiting for an answer nobody can type.
+// Nothing it hands on shows the password or token of an address: git's
+// output and its notices go through WithoutPassword.
 //
 // Operations return false when git (or starting it) failed; the output
 // callback has then seen git's messages, and a reason that did not come from
@@ -22,6 +24,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/diagnostics.h"
@@ -78,9 +81,13 @@ class GitDeployer {
   // URL to this one. False when a git command failed.
   bool SetRemote(const std::string& url);
 
-  // url with the password of its user part, if any, written as "***"
-  // ("https://ann:***@host/blog.git"), for messages.
-  static std::string WithoutPassword(const std::string& url);
+  // text with the user part of every address in it ("scheme://USER@host")
+  // masked, for messages and for git's output: a password is written as
+  // "***" after the user name ("https://ann:***@host/blog.git"), and a user
+  // part without one, which may be a token ("https://TOKEN@host/..."), as
+  // "***" whole. Addresses without "://" ("git@host:blog.git") carry no
+  // secret and are left as they are.
+  static std::string WithoutPassword(std::string_view text);
 
   // Runs "git add -A ." and "git commit -m MESSAGE". When *message is empty
   // or message is null the automatic message is used, and *message (when
@@ -113,8 +120,9 @@ class GitDeployer {
   // Runs "git status". False when it failed.
   bool Status();
 
-  // Hands text, followed by a line break, to the output callback; its
-  // result is ignored. Does nothing without a callback.
+  // Hands text, addresses masked (WithoutPassword) and followed by a line
+  // break, to the output callback; its result is ignored. Does nothing
+  // without a callback.
   void Notify(const std::string& text);
 
   // Runs argv in the work folder, streaming its output to the callback.
@@ -128,6 +136,16 @@ class GitDeployer {
   // True when the push output says the remote holds commits this
   // repository lacks (the case a pull can resolve).
   static bool IsRejectedAsBehind(const std::string& push_output);
+
+  // Runs argv as CommandRunner::RunProgram does, handing its output to
+  // callback line by line (a line ends at "\n" or "\r", so progress counts
+  // still move) through WithoutPassword; an address split between two reads
+  // is masked all the same. The last line without an end follows when the
+  // program is done. The result's output is git's own, unmasked, for the
+  // caller to examine. Every git command whose output tarn shows runs
+  // through it; same thread rules as RunProgram.
+  static CommandResult RunStreamed(const std::vector<std::string>& argv,
+                                   const ProgramOptions& options, const OutputCallback& callback);
 
   // How every git command of tarn runs in work_dir: no prompt, no editor,
   // and none of a calling git hook's variables that would point git at

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -60,16 +61,41 @@ TEST(GitDeployerMessageTest, AutomaticMessageCountsFromTheEpochReadEightHoursAhe
   tzset();
 }
 
-TEST(GitDeployerMessageTest, PasswordsInUrlsAreLeftOutOfMessages) {
-  EXPECT_EQ(GitDeployer::WithoutPassword("https://ann:ghp_TOKEN@github.com/ann/blog.git"),
-            "https://ann:***@github.com/ann/blog.git");
-  EXPECT_EQ(GitDeployer::WithoutPassword("https://x:p@ss:w@rd@host/r.git"),
-            "https://x:***@host/r.git");
-  // Nothing to hide: no password, no user part, or an '@' only in the path.
-  for (const char* url :
-       {"https://ann@host/blog.git", "https://host/blog.git", "git@github.com:ann/blog.git",
-        "/srv/git/blog.git", "https://host/a:b@c", "https://host:8443/blog.git"})
-    EXPECT_EQ(GitDeployer::WithoutPassword(url), url);
+TEST(GitDeployerMessageTest, CredentialsInAddressesAreLeftOutOfMessages) {
+  const std::vector<std::pair<std::string, std::string>> masked = {
+      {"https://ann:ghp_TOKEN@github.com/ann/blog.git", "https://ann:***@github.com/ann/blog.git"},
+      {"https://x:p@ss:w@rd@host/r.git", "https://x:***@host/r.git"},
+      // A token alone in the user part, as hosted git hands them out.
+      {"https://ghp_TOKEN@github.com/ann/blog.git", "https://***@github.com/ann/blog.git"},
+      {"https://ann@host/blog.git", "https://***@host/blog.git"},
+      // Characters an address allows in a password do not end it early.
+      {"https://ann:a;b,c'd@host", "https://ann:***@host"},
+      // Every address of a text, as git remote -v prints them.
+      {"origin\thttps://ann:pw@h/x (fetch)\norigin\thttps://TOK@h/x (push)\n",
+       "origin\thttps://ann:***@h/x (fetch)\norigin\thttps://***@h/x (push)\n"},
+      {"fatal: unable to access 'ssh+git://TOK@h:22/x': refused",
+       "fatal: unable to access 'ssh+git://***@h:22/x': refused"}};
+  for (const auto& [text, shown] : masked) EXPECT_EQ(GitDeployer::WithoutPassword(text), shown);
+  // Nothing to hide: no user part, an '@' only past the host, no scheme.
+  for (const char* text : {"https://host/blog.git", "git@github.com:ann/blog.git",
+                           "/srv/git/blog.git", "https://host/a:b@c", "https://host:8443/blog.git",
+                           "see https://host and mail me@x.org", "://@", "https://@host/x"})
+    EXPECT_EQ(GitDeployer::WithoutPassword(text), text);
+}
+
+// The 1,023-byte reads of the command runner cut the address in two: each
+// half alone shows nothing to mask.
+TEST(GitDeployerMessageTest, StreamedOutputIsMaskedWhereAReadEndsInAnAddress) {
+  const std::string filler(CommandRunner::kChunkSize - 12, '.');
+  std::string shown;
+  CommandResult result =
+      GitDeployer::RunStreamed({"printf", "%s", filler + "https://ann:secret@host/x\nlast"},
+                               ProgramOptions(), [&](const std::string& text) {
+                                 shown += text;
+                                 return 0;
+                               });
+  ASSERT_TRUE(result.succeeded()) << result.error;
+  EXPECT_EQ(shown, filler + "https://ann:***@host/x\nlast");
 }
 
 TEST(GitDeployerMessageTest, RecognisesAPushRejectedBecauseTheRemoteIsAhead) {
